@@ -69,52 +69,38 @@ void SiteBypassTest::init()
 
 void SiteBypassTest::normalizes_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("domain"); // empty: refused
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("bare") << "example.ru"
-                          << "example.ru" << QString();
-    QTest::newRow("upper case, padded") << "  Example.RU \t"
-                                        << "example.ru" << QString();
+    QTest::newRow("bare") << "example.ru" << "example.ru" << QString();
+    QTest::newRow("upper case, padded") << "  Example.RU \t" << "example.ru" << QString();
     QTest::newRow("empty") << "" << QString() << kEmpty;
     QTest::newRow("blank") << "   " << QString() << kEmpty;
 
-    QTest::newRow("whole URL") << "https://User:Secret@Mail.Example.COM:8443/inbox/a?b=c&d=e#top"
-                               << "mail.example.com" << QString();
-    QTest::newRow("other scheme") << "ftp://files.example.ru/pub"
-                                  << "files.example.ru" << QString();
-    QTest::newRow("URL percent-encoded host") << "https://ex%41mple.ru/"
-                                              << "example.ru" << QString();
+    QTest::newRow("whole URL") << "https://User:Secret@Mail.Example.COM:8443/inbox/a?b=c&d=e#top" << "mail.example.com" << QString();
+    QTest::newRow("other scheme") << "ftp://files.example.ru/pub" << "files.example.ru" << QString();
+    QTest::newRow("URL percent-encoded host") << "https://ex%41mple.ru/" << "example.ru" << QString();
     QTest::newRow("URL without host") << "https:///path" << QString() << kBadUrl;
     QTest::newRow("URL with port only") << "http://:80/" << QString() << kBadUrl;
     QTest::newRow("URL with bad port") << "https://example.ru:70000/" << QString() << kBadUrl;
     QTest::newRow("URL with IPv6") << "https://[2001:db8::1]:443/x" << QString() << kIp;
     QTest::newRow("URL with IPv4") << "http://10.0.0.1/" << QString() << kIp;
-    QTest::newRow("URL with trailing dot") << "https://example.ru./"
-                                           << "example.ru" << QString();
-    QTest::newRow("URL Cyrillic") << "https://Пример.РФ/страница"
-                                  << "xn--e1afmkfd.xn--p1ai" << QString();
+    QTest::newRow("URL with trailing dot") << "https://example.ru./" << "example.ru" << QString();
+    QTest::newRow("URL Cyrillic") << "https://Пример.РФ/страница" << "xn--e1afmkfd.xn--p1ai" << QString();
 
-    QTest::newRow("double slash") << "//Example.ru/path?x"
-                                  << "example.ru" << QString();
-    QTest::newRow("double slash with user") << "//u:p@example.ru:8080"
-                                            << "example.ru" << QString();
+    QTest::newRow("double slash") << "//Example.ru/path?x" << "example.ru" << QString();
+    QTest::newRow("double slash with user") << "//u:p@example.ru:8080" << "example.ru" << QString();
 
-    QTest::newRow("path") << "example.ru/a/b"
-                          << "example.ru" << QString();
-    QTest::newRow("query") << "example.ru?q=1"
-                           << "example.ru" << QString();
-    QTest::newRow("fragment") << "example.ru#x"
-                              << "example.ru" << QString();
+    QTest::newRow("path") << "example.ru/a/b" << "example.ru" << QString();
+    QTest::newRow("query") << "example.ru?q=1" << "example.ru" << QString();
+    QTest::newRow("fragment") << "example.ru#x" << "example.ru" << QString();
     QTest::newRow("backslash") << "example.ru\\path" << QString() << kBadChars;
 
-    QTest::newRow("wildcard") << "*.example.ru"
-                              << "example.ru" << QString();
-    QTest::newRow("leading dot") << ".example.ru"
-                                 << "example.ru" << QString();
-    QTest::newRow("two wildcards") << "*.*.example.ru"
-                                   << "example.ru" << QString();
+    QTest::newRow("wildcard") << "*.example.ru" << "example.ru" << QString();
+    QTest::newRow("leading dot") << ".example.ru" << "example.ru" << QString();
+    QTest::newRow("two wildcards") << "*.*.example.ru" << "example.ru" << QString();
     QTest::newRow("three wildcards") << "*.*.*.example.ru" << QString() << kWildcard;
     QTest::newRow("wildcard inside") << "a.*.example.ru" << QString() << kWildcard;
     QTest::newRow("wildcard in label") << "*example.ru" << QString() << kWildcard;
@@ -123,50 +109,38 @@ void SiteBypassTest::normalizes_data()
     QTest::newRow("wildcard on top-level domain") << "*.ru" << QString() << kNotFull;
     QTest::newRow("lone wildcard") << "*" << QString() << kNotFull;
 
-    QTest::newRow("trailing dot") << "example.ru."
-                                  << "example.ru" << QString();
-    QTest::newRow("trailing dots") << "example.ru..."
-                                   << "example.ru" << QString();
-    QTest::newRow("trailing dot after port") << "example.ru.:443"
-                                             << "example.ru" << QString();
+    QTest::newRow("trailing dot") << "example.ru." << "example.ru" << QString();
+    QTest::newRow("trailing dots") << "example.ru..." << "example.ru" << QString();
+    QTest::newRow("trailing dot after port") << "example.ru.:443" << "example.ru" << QString();
     QTest::newRow("only dots") << "..." << QString() << kNotFull;
     QTest::newRow("empty label") << "example..ru" << QString() << kBadChars;
 
-    QTest::newRow("port 443") << "example.ru:443"
-                              << "example.ru" << QString();
-    QTest::newRow("port 0") << "example.ru:0"
-                            << "example.ru" << QString();
-    QTest::newRow("port 65535") << "example.ru:65535"
-                                << "example.ru" << QString();
+    QTest::newRow("port 443") << "example.ru:443" << "example.ru" << QString();
+    QTest::newRow("port 0") << "example.ru:0" << "example.ru" << QString();
+    QTest::newRow("port 65535") << "example.ru:65535" << "example.ru" << QString();
     QTest::newRow("port 70000") << "example.ru:70000" << QString() << kBadChars;
     QTest::newRow("port 65536") << "example.ru:65536" << QString() << kBadChars;
     QTest::newRow("signed port") << "example.ru:+443" << QString() << kBadChars;
     QTest::newRow("lone colon") << "example.ru:" << QString() << kBadChars;
     QTest::newRow("two colons") << "example.ru:80:443" << QString() << kBadChars;
     QTest::newRow("colon first") << ":443" << QString() << kNotFull;
-    QTest::newRow("port and path") << "example.ru:443/x"
-                                   << "example.ru" << QString();
+    QTest::newRow("port and path") << "example.ru:443/x" << "example.ru" << QString();
 
     QTest::newRow("IPv4") << "192.168.1.10" << QString() << kIp;
     QTest::newRow("IPv4 with port") << "192.168.1.10:8080" << QString() << kIp;
     QTest::newRow("IPv6") << "2001:db8::1" << QString() << kIp;
     QTest::newRow("IPv6 loopback") << "::1" << QString() << kIp;
     QTest::newRow("IPv6 in brackets") << "[2001:db8::1]" << QString() << kIp;
-    QTest::newRow("digits only labels are no address") << "1.2.3.4.5"
-                                                       << "1.2.3.4.5" << QString();
+    QTest::newRow("digits only labels are no address") << "1.2.3.4.5" << "1.2.3.4.5" << QString();
 
     QTest::newRow("single label") << "localhost" << QString() << kNotFull;
     QTest::newRow("single label with port") << "intranet:8080" << QString() << kNotFull;
 
-    QTest::newRow("Cyrillic") << "пример.рф"
-                              << "xn--e1afmkfd.xn--p1ai" << QString();
-    QTest::newRow("Cyrillic upper case") << "ПРИМЕР.РФ"
-                                         << "xn--e1afmkfd.xn--p1ai" << QString();
-    QTest::newRow("Cyrillic label, ASCII top level") << "сайт.example.com"
-                                                     << "xn--80aswg.example.com" << QString();
+    QTest::newRow("Cyrillic") << "пример.рф" << "xn--e1afmkfd.xn--p1ai" << QString();
+    QTest::newRow("Cyrillic upper case") << "ПРИМЕР.РФ" << "xn--e1afmkfd.xn--p1ai" << QString();
+    QTest::newRow("Cyrillic label, ASCII top level") << "сайт.example.com" << "xn--80aswg.example.com" << QString();
     QTest::newRow("Cyrillic single label") << "пример" << QString() << kNotFull;
-    QTest::newRow("punycode kept") << "xn--e1afmkfd.xn--p1ai"
-                                   << "xn--e1afmkfd.xn--p1ai" << QString();
+    QTest::newRow("punycode kept") << "xn--e1afmkfd.xn--p1ai" << "xn--e1afmkfd.xn--p1ai" << QString();
     QTest::newRow("Cyrillic with exclamation mark") << "пример!.рф" << QString() << kBadChars;
 
     QTest::newRow("exclamation mark") << "ex!ample.ru" << QString() << kBadChars;
@@ -177,15 +151,14 @@ void SiteBypassTest::normalizes_data()
     QTest::newRow("line break inside") << "example.ru\nevil.ru" << QString() << kBadChars;
     QTest::newRow("leading hyphen") << "-example.ru" << QString() << kBadChars;
     QTest::newRow("trailing hyphen") << "example-.ru" << QString() << kBadChars;
-    QTest::newRow("inner hyphens") << "my--site.ru"
-                                   << "my--site.ru" << QString();
+    QTest::newRow("inner hyphens") << "my--site.ru" << "my--site.ru" << QString();
 
     QTest::newRow("63-character label") << label(63) + ".ru" << label(63) + ".ru" << QString();
     QTest::newRow("64-character label") << label(64) + ".ru" << QString() << kBadChars;
     QTest::newRow("253 characters") << nameOfLength(253) << nameOfLength(253) << QString();
     QTest::newRow("254 characters") << nameOfLength(254) << QString() << kNotFull;
-    QTest::newRow("253 characters and a trailing dot")
-        << nameOfLength(253) + "." << nameOfLength(253) << QString();
+    QTest::newRow("253 characters and a trailing dot") << nameOfLength(253) + "." << nameOfLength(253) << QString();
+    // clang-format on
 }
 
 void SiteBypassTest::normalizes()
@@ -262,15 +235,16 @@ void SiteBypassTest::addStoresNormalisedDomain()
 
 void SiteBypassTest::addRefusesWithMessage_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("message");
     QTest::newRow("built-in domain") << builtinBypassDomains().constFirst() << kDuplicate;
-    QTest::newRow("built-in domain as URL")
-        << "https://" + builtinBypassDomains().constLast().toUpper() + "/" << kDuplicate;
+    QTest::newRow("built-in domain as URL") << "https://" + builtinBypassDomains().constLast().toUpper() + "/" << kDuplicate;
     QTest::newRow("user domain in other case") << "Mine.Example" << kDuplicate;
     QTest::newRow("user domain as wildcard") << "*.mine.example" << kDuplicate;
     QTest::newRow("not a domain") << "mine" << kNotFull;
     QTest::newRow("address") << "127.0.0.1" << kIp;
+    // clang-format on
 }
 
 void SiteBypassTest::addRefusesWithMessage()
