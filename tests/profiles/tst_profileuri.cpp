@@ -2,10 +2,7 @@
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QUrlQuery>
-
-Q_DECLARE_METATYPE(ServerProfile)
 
 namespace {
 
@@ -16,7 +13,9 @@ const QString kKey = QStringLiteral("T6Kjg4wccAPAOW4_9cYuSpjpgagEyV4EFAq9fj7R_O4
 // percent escapes of the URIs for place markers).
 QString withIds(QString text)
 {
-    return text.replace(QLatin1String("{ID}"), kId).replace(QLatin1String("{KEY}"), kKey);
+    return text.replace(QLatin1String("{ID}"), kId)
+        .replace(QLatin1String("{UID}"), kId.toUpper())
+        .replace(QLatin1String("{KEY}"), kKey);
 }
 
 // "vless://ID@h:443?" followed by the query: the smallest VLESS line that gets past the address.
@@ -76,11 +75,7 @@ private slots:
     void rejection();
     void accepted_data();
     void accepted();
-    void acceptedVariants_data();
-    void acceptedVariants();
     void errorContract();
-    void label_data();
-    void label();
     void range_data();
     void range();
     void queryLookup_data();
@@ -203,210 +198,49 @@ void TestProfileUri::accepted_data()
 {
     // clang-format off
     QTest::addColumn<QString>("uri");
-    QTest::addColumn<ServerProfile>("expected");
+    QTest::addColumn<QString>("expected"); // the fields that differ from a default profile, but the URI
+    QTest::addColumn<QString>("label");
 
-    {
-        ServerProfile p;
-        p.kind = ProfileKind::VlessTcp;
-        p.uri = withIds(QStringLiteral(
-            "vless://{ID}@203.0.113.7:8443?type=tcp&security=reality&sni=www.example.com"
-            "&pbk={KEY}&sid=0a1b&flow=xtls-rprx-vision#Frankfurt%20%231"));
-        p.name = QStringLiteral("Frankfurt #1");
-        p.host = QStringLiteral("203.0.113.7");
-        p.credential = kId;
-        p.sni = QStringLiteral("www.example.com");
-        p.publicKey = kKey;
-        p.shortId = QStringLiteral("0a1b");
-        p.fingerprint = QStringLiteral("chrome");
-        p.security = QStringLiteral("reality");
-        p.flow = QStringLiteral("xtls-rprx-vision");
-        p.port = 8443;
-        QTest::newRow("vless tcp reality") << QStringLiteral("  \t") + p.uri + QStringLiteral("\r\n") << p;
-    }
-    {
-        ServerProfile p;
-        p.kind = ProfileKind::VlessTcp;
-        p.uri = withIds(
-            QStringLiteral("vless://{ID}@vpn.example.net:443?security=tls&sni=cdn.example.net"
-                           "&fp=firefox&encryption=none&fragment=100-200,10-20,tlshello,5"
-                           "&allowInsecure=true&insecure=0"));
-        p.name = QStringLiteral("vpn.example.net");
-        p.host = QStringLiteral("vpn.example.net");
-        p.credential = kId;
-        p.sni = QStringLiteral("cdn.example.net");
-        p.fingerprint = QStringLiteral("firefox");
-        p.security = QStringLiteral("tls");
-        p.fragmentLengths = QStringLiteral("100-200");
-        p.fragmentDelays = QStringLiteral("10-20");
-        p.fragmentPackets = QStringLiteral("tlshello");
-        p.fragmentMaxSplit = QStringLiteral("5");
-        p.port = 443;
-        QTest::newRow("vless tcp tls fragment") << p.uri << p;
-    }
-    {
-        ServerProfile p;
-        p.kind = ProfileKind::VlessGrpc;
-        p.uri = withIds(
-            QStringLiteral("vless://{ID}@[2001:db8::1]:443?type=grpc&security=reality&sni=s"
-                           "&pbk={KEY}&fp=safari&serviceName=svc%2Fa&authority=auth.example"
-                           "&mode=multi&alpn=h2,http/1.1#%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0"));
-        p.name = QStringLiteral("Москва");
-        p.host = QStringLiteral("2001:db8::1");
-        p.credential = kId;
-        p.sni = QStringLiteral("s");
-        p.publicKey = kKey;
-        p.serviceName = QStringLiteral("svc/a");
-        p.authority = QStringLiteral("auth.example");
-        p.grpcMultiMode = true;
-        p.fingerprint = QStringLiteral("safari");
-        p.security = QStringLiteral("reality");
-        p.port = 443;
-        QTest::newRow("vless grpc reality") << p.uri << p;
-    }
-    {
-        ServerProfile p;
-        p.kind = ProfileKind::VlessWebSocket;
-        p.uri = withIds(
-            QStringLiteral("vless://{ID}@h.example:2053?type=ws&security=tls&sni=front.example"));
-        p.name = QStringLiteral("h.example");
-        p.host = QStringLiteral("h.example");
-        p.credential = kId;
-        p.sni = QStringLiteral("front.example");
-        p.path = QStringLiteral("/");
-        p.hostHeader = QStringLiteral("front.example");
-        p.security = QStringLiteral("tls");
-        p.xhttpMode = QStringLiteral("auto");
-        p.port = 2053;
-        QTest::newRow("vless ws defaults") << p.uri << p;
-    }
-    {
-        ServerProfile p;
-        p.kind = ProfileKind::VlessXhttp;
-        p.uri = withIds(
-            QStringLiteral("vless://{ID}@h.example:443?type=xhttp&security=reality&sni=s&pbk={KEY}"
-                           "&sid=&host=cdn.example&path=%2Fx%3Fed%3D2048&mode=stream-one#x"));
-        p.uri.replace(kId, kId.toUpper()); // the id's hexadecimal digits in either case
-        p.name = QStringLiteral("x");
-        p.host = QStringLiteral("h.example");
-        p.credential = kId.toUpper();
-        p.sni = QStringLiteral("s");
-        p.publicKey = kKey;
-        p.path = QStringLiteral("/x?ed=2048");
-        p.hostHeader = QStringLiteral("cdn.example");
-        p.fingerprint = QStringLiteral("chrome");
-        p.security = QStringLiteral("reality");
-        p.xhttpMode = QStringLiteral("stream-one");
-        p.port = 443;
-        QTest::newRow("vless xhttp reality") << p.uri << p;
-    }
-    {
-        ServerProfile p;
-        p.kind = ProfileKind::TrojanTcp;
-        p.uri = QStringLiteral("trojan://p%40ss%3Aw0rd@t.example:443?security=tls&sni=t.example"
-                               "&type=raw&fragment=1,0,tlshello#T");
-        p.name = QStringLiteral("T");
-        p.host = QStringLiteral("t.example");
-        p.credential = QStringLiteral("p@ss:w0rd");
-        p.sni = QStringLiteral("t.example");
-        p.security = QStringLiteral("tls");
-        p.fragmentLengths = QStringLiteral("1");
-        p.fragmentDelays = QStringLiteral("0");
-        p.fragmentPackets = QStringLiteral("tlshello");
-        p.port = 443;
-        QTest::newRow("trojan tcp") << p.uri << p;
-    }
-    {
-        ServerProfile p;
-        p.kind = ProfileKind::TrojanGrpc;
-        p.uri = QStringLiteral("trojan://secret@t.example:8443?security=tls&sni=s&type=grpc"
-                               "&serviceName=tun&mode=gun&fp=chrome");
-        p.name = QStringLiteral("t.example");
-        p.host = QStringLiteral("t.example");
-        p.credential = QStringLiteral("secret");
-        p.sni = QStringLiteral("s");
-        p.serviceName = QStringLiteral("tun");
-        p.fingerprint = QStringLiteral("chrome");
-        p.security = QStringLiteral("tls");
-        p.port = 8443;
-        QTest::newRow("trojan grpc") << p.uri << p;
-    }
-    {
-        ServerProfile p;
-        p.kind = ProfileKind::Hysteria2;
-        p.uri = QStringLiteral("hysteria2://user:pa%20ss@hy.example:36712?obfs=salamander"
-                               "&obfs-password=o%2Bp&security=whatever&type=kcp#Hy");
-        p.name = QStringLiteral("Hy");
-        p.host = QStringLiteral("hy.example");
-        p.credential = QStringLiteral("user:pa ss");
-        p.obfsPassword = QStringLiteral("o+p");
-        p.sni = QStringLiteral("hy.example");
-        p.security = QStringLiteral("whatever");
-        p.port = 36712;
-        QTest::newRow("hysteria2 user and password") << p.uri << p;
-    }
-    {
-        ServerProfile p;
-        p.kind = ProfileKind::Hysteria2;
-        p.uri = QStringLiteral("HY2://k3y@hy.example:443?sni=other.example&fp=edge");
-        p.name = QStringLiteral("hy.example");
-        p.host = QStringLiteral("hy.example");
-        p.credential = QStringLiteral("k3y");
-        p.sni = QStringLiteral("other.example");
-        p.fingerprint = QStringLiteral("edge");
-        p.port = 443;
-        QTest::newRow("hy2 upper-case scheme") << p.uri << p;
-    }
+    QTest::newRow("vless tcp reality") << "  \tvless://{ID}@203.0.113.7:8443?type=tcp&security=reality&sni=www.example.com&pbk={KEY}&sid=0a1b&flow=xtls-rprx-vision#Frankfurt%20%231\r\n" << "kind=3|name=Frankfurt #1|host=203.0.113.7|credential={ID}|sni=www.example.com|publicKey={KEY}|shortId=0a1b|fingerprint=chrome|security=reality|flow=xtls-rprx-vision|port=8443" << "VLESS · TCP · REALITY";
+    QTest::newRow("vless tcp tls fragment") << "vless://{ID}@vpn.example.net:443?security=tls&sni=cdn.example.net&fp=firefox&encryption=none&fragment=100-200,10-20,tlshello,5&allowInsecure=true&insecure=0" << "kind=3|name=vpn.example.net|host=vpn.example.net|credential={ID}|sni=cdn.example.net|fingerprint=firefox|security=tls|fragmentLengths=100-200|fragmentDelays=10-20|fragmentPackets=tlshello|fragmentMaxSplit=5|port=443" << "VLESS · TCP · TLS";
+    QTest::newRow("raw is tcp, no fp kept empty") << "vless://{ID}@h:443?security=tls&sni=s&type=raw" << "kind=3|name=h|host=h|credential={ID}|sni=s|security=tls|port=443" << "VLESS · TCP · TLS";
+    QTest::newRow("braced id") << "vless://{{ID}}@h:443?security=tls&sni=s" << "kind=3|name=h|host=h|credential={{ID}}|sni=s|security=tls|port=443" << "VLESS · TCP · TLS";
+    QTest::newRow("reality 16-digit sid") << "vless://{ID}@h:443?security=reality&sni=s&pbk={KEY}&sid=0123456789ABCDEF" << "kind=3|name=h|host=h|credential={ID}|sni=s|publicKey={KEY}|shortId=0123456789ABCDEF|fingerprint=chrome|security=reality|port=443" << "VLESS · TCP · REALITY";
+    QTest::newRow("vless grpc reality") << "vless://{ID}@[2001:db8::1]:443?type=grpc&security=reality&sni=s&pbk={KEY}&fp=safari&serviceName=svc%2Fa&authority=auth.example&mode=multi&alpn=h2,http/1.1#%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0" << "kind=1|name=Москва|host=2001:db8::1|credential={ID}|sni=s|publicKey={KEY}|serviceName=svc/a|authority=auth.example|grpcMultiMode=1|fingerprint=safari|security=reality|port=443" << "VLESS · gRPC · REALITY";
+    QTest::newRow("vless grpc tls, no mode") << "vless://{ID}@h:443?security=tls&sni=s&type=grpc&serviceName=g" << "kind=1|name=h|host=h|credential={ID}|sni=s|serviceName=g|security=tls|port=443" << "VLESS · gRPC · TLS";
+    QTest::newRow("vless ws defaults") << "vless://{ID}@h.example:2053?type=ws&security=tls&sni=front.example" << "kind=2|name=h.example|host=h.example|credential={ID}|sni=front.example|path=/|hostHeader=front.example|security=tls|xhttpMode=auto|port=2053" << "VLESS · WebSocket · TLS";
+    QTest::newRow("ws host header, packet-up") << "vless://{ID}@h:443?security=tls&sni=s&type=ws&host=a.example&path=/p&mode=packet-up" << "kind=2|name=h|host=h|credential={ID}|sni=s|path=/p|hostHeader=a.example|security=tls|xhttpMode=packet-up|port=443" << "VLESS · WebSocket · TLS";
+    QTest::newRow("vless xhttp reality, upper-case id") << "vless://{UID}@h.example:443?type=xhttp&security=reality&sni=s&pbk={KEY}&sid=&host=cdn.example&path=%2Fx%3Fed%3D2048&mode=stream-one#x" << "kind=4|name=x|host=h.example|credential={UID}|sni=s|publicKey={KEY}|path=/x?ed=2048|hostHeader=cdn.example|fingerprint=chrome|security=reality|xhttpMode=stream-one|port=443" << "VLESS · XHTTP · REALITY";
+    QTest::newRow("vless xhttp tls") << "vless://{ID}@h:443?security=tls&sni=s&type=xhttp" << "kind=4|name=h|host=h|credential={ID}|sni=s|path=/|hostHeader=s|security=tls|xhttpMode=auto|port=443" << "VLESS · XHTTP · TLS";
+    QTest::newRow("trojan tcp") << "trojan://p%40ss%3Aw0rd@t.example:443?security=tls&sni=t.example&type=raw&fragment=1,0,tlshello#T" << "kind=5|name=T|host=t.example|credential=p@ss:w0rd|sni=t.example|security=tls|fragmentLengths=1|fragmentDelays=0|fragmentPackets=tlshello|port=443" << "Trojan · TCP · TLS";
+    QTest::newRow("trojan grpc") << "trojan://secret@t.example:8443?security=tls&sni=s&type=grpc&serviceName=tun&mode=gun&fp=chrome" << "kind=6|name=t.example|host=t.example|credential=secret|sni=s|serviceName=tun|fingerprint=chrome|security=tls|port=8443" << "Trojan · gRPC · TLS";
+    QTest::newRow("hysteria2 user and password") << "hysteria2://user:pa%20ss@hy.example:36712?obfs=salamander&obfs-password=o%2Bp&security=whatever&type=kcp#Hy" << "kind=0|name=Hy|host=hy.example|credential=user:pa ss|obfsPassword=o+p|sni=hy.example|security=whatever|port=36712" << "Hysteria2";
+    QTest::newRow("hy2 upper-case scheme") << "HY2://k3y@hy.example:443?sni=other.example&fp=edge" << "kind=0|name=hy.example|host=hy.example|credential=k3y|sni=other.example|fingerprint=edge|port=443" << "Hysteria2";
+    QTest::newRow("hy2 password only") << "hy2://:pw@h:443" << "kind=0|name=h|host=h|credential=:pw|sni=h|port=443" << "Hysteria2";
+    QTest::newRow("plus kept in credential") << "hy2://a+b@h:443" << "kind=0|name=h|host=h|credential=a+b|sni=h|port=443" << "Hysteria2";
+    QTest::newRow("host fully decoded") << "hy2://k@h%2Dx.example:443" << "kind=0|name=h-x.example|host=h-x.example|credential=k|sni=h-x.example|port=443" << "Hysteria2";
     // clang-format on
 }
 
 void TestProfileUri::accepted()
 {
     QFETCH(QString, uri);
-    QFETCH(ServerProfile, expected);
+    QFETCH(QString, expected);
+    QFETCH(QString, label);
 
     ServerProfile out;
     QString error;
-    QVERIFY2(parseProfileUri(uri, out, &error), qPrintable(error));
-    QCOMPARE(fields(out), fields(expected));
-    QVERIFY(out == expected);
-}
-
-// Single fields of profiles that differ from a full row above in one parameter.
-void TestProfileUri::acceptedVariants_data()
-{
-    // clang-format off
-    QTest::addColumn<QString>("uri");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("value");
-
-    QTest::newRow("raw is tcp") << tls(QStringLiteral("&type=raw")) << "kind" << "3";
-    QTest::newRow("tls keeps empty fp") << tls() << "fingerprint" << "";
-    QTest::newRow("reality empty sid") << reality(QStringLiteral("&sid=")) << "shortId" << "";
-    QTest::newRow("reality 16-digit sid") << reality(QStringLiteral("&sid=0123456789ABCDEF")) << "shortId" << "0123456789ABCDEF";
-    QTest::newRow("braced id") << withIds(QStringLiteral("vless://{{ID}}@h:443?security=tls&sni=s")) << "credential" << QLatin1Char('{') + kId + QLatin1Char('}');
-    QTest::newRow("grpc no mode") << tls(QStringLiteral("&type=grpc&serviceName=g")) << "grpcMultiMode" << "0";
-    QTest::newRow("grpc no alpn keeps xhttpMode empty") << tls(QStringLiteral("&type=grpc&serviceName=g")) << "xhttpMode" << "";
-    QTest::newRow("ws host header") << tls(QStringLiteral("&type=ws&host=a.example&path=/p")) << "hostHeader" << "a.example";
-    QTest::newRow("ws packet-up") << tls(QStringLiteral("&type=ws&mode=packet-up")) << "xhttpMode" << "packet-up";
-    QTest::newRow("hy2 password only") << QStringLiteral("hy2://:pw@h:443") << "credential" << ":pw";
-    QTest::newRow("plus kept in credential") << QStringLiteral("hy2://a+b@h:443") << "credential" << "a+b";
-    QTest::newRow("host fully decoded") << QStringLiteral("hy2://k@h%2Dx.example:443") << "host" << "h-x.example";
-    // clang-format on
-}
-
-void TestProfileUri::acceptedVariants()
-{
-    QFETCH(QString, uri);
-    QFETCH(QString, field);
-    QFETCH(QString, value);
-
-    ServerProfile out;
-    QString error;
-    QVERIFY2(parseProfileUri(uri, out, &error), qPrintable(error));
-    const QString prefix = field + QLatin1Char('=');
-    const QStringList matching = fields(out).filter(QRegularExpression(u'^' + prefix));
-    QCOMPARE(matching.size(), 1);
-    QCOMPARE(matching.first().mid(prefix.size()), value);
+    QVERIFY2(parseProfileUri(withIds(uri), out, &error), qPrintable(error));
+    QCOMPARE(out.uri, withIds(uri).trimmed());
+    const QStringList defaults = fields(ServerProfile());
+    QStringList set;
+    for (const QString& field : fields(out)) {
+        if (field.startsWith(QLatin1String("kind=")) ||
+            (!defaults.contains(field) && !field.startsWith(QLatin1String("uri="))))
+            set.append(field);
+    }
+    QCOMPARE(set, withIds(expected).split(u'|'));
+    QCOMPARE(protocolLabel(out), label);
 }
 
 void TestProfileUri::errorContract()
@@ -424,43 +258,9 @@ void TestProfileUri::errorContract()
 
     QVERIFY(parseProfileUri(tls(), out, &error));
     QCOMPARE(error, QString());
-    QCOMPARE(out.port, 443);
     QVERIFY(parseProfileUri(tls(), out));
-}
-
-void TestProfileUri::label_data()
-{
-    // clang-format off
-    QTest::addColumn<QString>("uri");
-    QTest::addColumn<QString>("label");
-
-    QTest::newRow("vless tcp tls") << tls() << QStringLiteral("VLESS · TCP · TLS");
-    QTest::newRow("vless raw tls") << tls(QStringLiteral("&type=raw")) << QStringLiteral("VLESS · TCP · TLS");
-    QTest::newRow("vless tcp reality") << reality(QString()) << QStringLiteral("VLESS · TCP · REALITY");
-    QTest::newRow("vless grpc tls") << tls(QStringLiteral("&type=grpc&serviceName=g")) << QStringLiteral("VLESS · gRPC · TLS");
-    QTest::newRow("vless grpc reality") << reality(QStringLiteral("&type=grpc&serviceName=g")) << QStringLiteral("VLESS · gRPC · REALITY");
-    QTest::newRow("vless ws") << tls(QStringLiteral("&type=ws")) << QStringLiteral("VLESS · WebSocket · TLS");
-    QTest::newRow("vless xhttp tls") << tls(QStringLiteral("&type=xhttp")) << QStringLiteral("VLESS · XHTTP · TLS");
-    QTest::newRow("vless xhttp reality") << reality(QStringLiteral("&type=xhttp")) << QStringLiteral("VLESS · XHTTP · REALITY");
-    QTest::newRow("trojan tcp") << QStringLiteral("trojan://p@h:443?security=tls&sni=s") << QStringLiteral("Trojan · TCP · TLS");
-    QTest::newRow("trojan grpc") << QStringLiteral("trojan://p@h:443?security=tls&sni=s&type=grpc&serviceName=g") << QStringLiteral("Trojan · gRPC · TLS");
-    QTest::newRow("hysteria2") << QStringLiteral("hysteria2://k@h:443") << QStringLiteral("Hysteria2");
-    // clang-format on
-}
-
-void TestProfileUri::label()
-{
-    QFETCH(QString, uri);
-    QFETCH(QString, label);
-
-    ServerProfile out;
-    QString error;
-    QVERIFY2(parseProfileUri(uri, out, &error), qPrintable(error));
-    QCOMPARE(protocolLabel(out), label);
-
-    ServerProfile unknown = out;
-    unknown.kind = static_cast<ProfileKind>(7);
-    QCOMPARE(protocolLabel(unknown), QString());
+    out.kind = static_cast<ProfileKind>(7);
+    QCOMPARE(protocolLabel(out), QString());
 }
 
 void TestProfileUri::range_data()
