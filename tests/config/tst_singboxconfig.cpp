@@ -14,26 +14,15 @@ const PhysicalAdapter kEthernet{QStringLiteral("Ethernet"), QStringLiteral("192.
 
 ServerProfile vlessProfile()
 {
-    ServerProfile profile;
-    profile.kind = ProfileKind::VlessTcp;
-    profile.host = QStringLiteral("vpn.example.com");
-    profile.credential = QStringLiteral("0f8e6e1c-1a4b-4c4e-9d4e-2b1f6a3c5d7e");
-    profile.sni = QStringLiteral("vpn.example.com");
-    profile.security = QStringLiteral("tls");
-    profile.port = 443;
-    return profile;
+    return testenv::parsedProfile(QStringLiteral(
+        "vless://0f8e6e1c-1a4b-4c4e-9d4e-2b1f6a3c5d7e@vpn.example.com:443?security=tls&sni=s"));
 }
 
 ServerProfile hysteriaProfile(const QString& obfsPassword)
 {
-    ServerProfile profile;
-    profile.kind = ProfileKind::Hysteria2;
-    profile.host = QStringLiteral("hy.example.com");
-    profile.credential = QStringLiteral("user:pass");
-    profile.sni = QStringLiteral("hy.example.com");
-    profile.obfsPassword = obfsPassword;
-    profile.port = 8443;
-    return profile;
+    return testenv::parsedProfile(
+        QStringLiteral("hy2://user:pass@hy.example.com:8443?obfs=salamander&obfs-password=") +
+        obfsPassword);
 }
 
 // A connection of a VLESS profile through kEthernet, without split tunnelling. Every row
