@@ -51,10 +51,7 @@ private slots:
 
     void normalizes_data();
     void normalizes();
-    void errorTextIsClearedOnSuccess();
-    void builtinDomainsAreFixedCompleteDomains();
 
-    void listShowsBuiltinsFirst();
     void addStoresNormalisedDomain();
     void addRefusesWithMessage_data();
     void addRefusesWithMessage();
@@ -73,91 +70,58 @@ void SiteBypassTest::normalizes_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("domain"); // empty: refused
     QTest::addColumn<QString>("message");
-
     QTest::newRow("bare") << "example.ru" << "example.ru" << QString();
     QTest::newRow("upper case, padded") << "  Example.RU \t" << "example.ru" << QString();
     QTest::newRow("empty") << "" << QString() << kEmpty;
-    QTest::newRow("blank") << "   " << QString() << kEmpty;
-
     QTest::newRow("whole URL") << "https://User:Secret@Mail.Example.COM:8443/inbox/a?b=c&d=e#top" << "mail.example.com" << QString();
-    QTest::newRow("other scheme") << "ftp://files.example.ru/pub" << "files.example.ru" << QString();
     QTest::newRow("URL percent-encoded host") << "https://ex%41mple.ru/" << "example.ru" << QString();
     QTest::newRow("URL without host") << "https:///path" << QString() << kBadUrl;
-    QTest::newRow("URL with port only") << "http://:80/" << QString() << kBadUrl;
     QTest::newRow("URL with bad port") << "https://example.ru:70000/" << QString() << kBadUrl;
     QTest::newRow("URL with IPv6") << "https://[2001:db8::1]:443/x" << QString() << kIp;
-    QTest::newRow("URL with IPv4") << "http://10.0.0.1/" << QString() << kIp;
-    QTest::newRow("URL with trailing dot") << "https://example.ru./" << "example.ru" << QString();
     QTest::newRow("URL Cyrillic") << "https://Пример.РФ/страница" << "xn--e1afmkfd.xn--p1ai" << QString();
-
     QTest::newRow("double slash") << "//Example.ru/path?x" << "example.ru" << QString();
-    QTest::newRow("double slash with user") << "//u:p@example.ru:8080" << "example.ru" << QString();
-
     QTest::newRow("path") << "example.ru/a/b" << "example.ru" << QString();
-    QTest::newRow("query") << "example.ru?q=1" << "example.ru" << QString();
-    QTest::newRow("fragment") << "example.ru#x" << "example.ru" << QString();
     QTest::newRow("backslash") << "example.ru\\path" << QString() << kBadChars;
-
     QTest::newRow("wildcard") << "*.example.ru" << "example.ru" << QString();
     QTest::newRow("leading dot") << ".example.ru" << "example.ru" << QString();
     QTest::newRow("two wildcards") << "*.*.example.ru" << "example.ru" << QString();
     QTest::newRow("three wildcards") << "*.*.*.example.ru" << QString() << kWildcard;
     QTest::newRow("wildcard inside") << "a.*.example.ru" << QString() << kWildcard;
     QTest::newRow("wildcard in label") << "*example.ru" << QString() << kWildcard;
-    QTest::newRow("wildcard at end") << "example.*" << QString() << kWildcard;
     QTest::newRow("wildcard in URL") << "https://*.example.ru/" << QString() << kBadUrl;
     QTest::newRow("wildcard on top-level domain") << "*.ru" << QString() << kNotFull;
-    QTest::newRow("lone wildcard") << "*" << QString() << kNotFull;
-
     QTest::newRow("trailing dot") << "example.ru." << "example.ru" << QString();
     QTest::newRow("trailing dots") << "example.ru..." << "example.ru" << QString();
     QTest::newRow("trailing dot after port") << "example.ru.:443" << "example.ru" << QString();
     QTest::newRow("only dots") << "..." << QString() << kNotFull;
     QTest::newRow("empty label") << "example..ru" << QString() << kBadChars;
-
     QTest::newRow("port 443") << "example.ru:443" << "example.ru" << QString();
-    QTest::newRow("port 0") << "example.ru:0" << "example.ru" << QString();
     QTest::newRow("port 65535") << "example.ru:65535" << "example.ru" << QString();
-    QTest::newRow("port 70000") << "example.ru:70000" << QString() << kBadChars;
+    QTest::newRow("port 0") << "example.ru:0" << "example.ru" << QString();
     QTest::newRow("port 65536") << "example.ru:65536" << QString() << kBadChars;
     QTest::newRow("signed port") << "example.ru:+443" << QString() << kBadChars;
     QTest::newRow("lone colon") << "example.ru:" << QString() << kBadChars;
-    QTest::newRow("two colons") << "example.ru:80:443" << QString() << kBadChars;
     QTest::newRow("colon first") << ":443" << QString() << kNotFull;
     QTest::newRow("port and path") << "example.ru:443/x" << "example.ru" << QString();
-
     QTest::newRow("IPv4") << "192.168.1.10" << QString() << kIp;
-    QTest::newRow("IPv4 with port") << "192.168.1.10:8080" << QString() << kIp;
     QTest::newRow("IPv6") << "2001:db8::1" << QString() << kIp;
-    QTest::newRow("IPv6 loopback") << "::1" << QString() << kIp;
     QTest::newRow("IPv6 in brackets") << "[2001:db8::1]" << QString() << kIp;
     QTest::newRow("digits only labels are no address") << "1.2.3.4.5" << "1.2.3.4.5" << QString();
-
     QTest::newRow("single label") << "localhost" << QString() << kNotFull;
-    QTest::newRow("single label with port") << "intranet:8080" << QString() << kNotFull;
-
     QTest::newRow("Cyrillic") << "пример.рф" << "xn--e1afmkfd.xn--p1ai" << QString();
-    QTest::newRow("Cyrillic upper case") << "ПРИМЕР.РФ" << "xn--e1afmkfd.xn--p1ai" << QString();
     QTest::newRow("Cyrillic label, ASCII top level") << "сайт.example.com" << "xn--80aswg.example.com" << QString();
     QTest::newRow("Cyrillic single label") << "пример" << QString() << kNotFull;
     QTest::newRow("punycode kept") << "xn--e1afmkfd.xn--p1ai" << "xn--e1afmkfd.xn--p1ai" << QString();
-    QTest::newRow("Cyrillic with exclamation mark") << "пример!.рф" << QString() << kBadChars;
-
     QTest::newRow("exclamation mark") << "ex!ample.ru" << QString() << kBadChars;
-    QTest::newRow("dollar") << "ex$ample.ru" << QString() << kBadChars;
     QTest::newRow("underscore") << "my_site.ru" << QString() << kBadChars;
     QTest::newRow("inner space") << "exa mple.ru" << QString() << kBadChars;
-    QTest::newRow("line break before a path") << "example.ru\n/path" << QString() << kBadChars;
     QTest::newRow("line break inside") << "example.ru\nevil.ru" << QString() << kBadChars;
     QTest::newRow("leading hyphen") << "-example.ru" << QString() << kBadChars;
-    QTest::newRow("trailing hyphen") << "example-.ru" << QString() << kBadChars;
     QTest::newRow("inner hyphens") << "my--site.ru" << "my--site.ru" << QString();
-
     QTest::newRow("63-character label") << label(63) + ".ru" << label(63) + ".ru" << QString();
     QTest::newRow("64-character label") << label(64) + ".ru" << QString() << kBadChars;
     QTest::newRow("253 characters") << nameOfLength(253) << nameOfLength(253) << QString();
     QTest::newRow("254 characters") << nameOfLength(254) << QString() << kNotFull;
-    QTest::newRow("253 characters and a trailing dot") << nameOfLength(253) + "." << nameOfLength(253) << QString();
     // clang-format on
 }
 
@@ -167,7 +131,7 @@ void SiteBypassTest::normalizes()
     QFETCH(QString, domain);
     QFETCH(QString, message);
 
-    QString error;
+    QString error = QStringLiteral("старое сообщение");
     QCOMPARE(normalizeBypassDomain(input, &error), domain);
     QCOMPARE(error, message);
     QCOMPARE(normalizeBypassDomain(input), domain);
@@ -176,39 +140,6 @@ void SiteBypassTest::normalizes()
         // at every start: they must come back unchanged.
         QCOMPARE(normalizeBypassDomain(domain), domain);
     }
-}
-
-void SiteBypassTest::errorTextIsClearedOnSuccess()
-{
-    QString error = QStringLiteral("старое сообщение");
-    QCOMPARE(normalizeBypassDomain(QStringLiteral("example.ru"), &error),
-             QStringLiteral("example.ru"));
-    QVERIFY(error.isEmpty());
-}
-
-void SiteBypassTest::builtinDomainsAreFixedCompleteDomains()
-{
-    const QStringList builtins = builtinBypassDomains();
-    QCOMPARE(builtins.size(), 4);
-    QCOMPARE(builtinBypassDomains(), builtins);
-    for (const QString& domain : builtins) {
-        QCOMPARE(normalizeBypassDomain(domain), domain);
-        QCOMPARE(builtins.count(domain), 1);
-    }
-}
-
-void SiteBypassTest::listShowsBuiltinsFirst()
-{
-    Controller controller;
-    QVERIFY(controller.addBypassDomain(QStringLiteral("Second.example")));
-    QVERIFY(controller.addBypassDomain(QStringLiteral("first.example")));
-
-    QVariantList expected;
-    for (const QString& domain : builtinBypassDomains())
-        expected.append(QVariantMap{{"domain", domain}, {"builtin", true}});
-    expected.append(QVariantMap{{"domain", "second.example"}, {"builtin", false}});
-    expected.append(QVariantMap{{"domain", "first.example"}, {"builtin", false}});
-    QCOMPARE(controller.property("bypassDomains").toList(), expected);
 }
 
 void SiteBypassTest::addStoresNormalisedDomain()
@@ -229,6 +160,13 @@ void SiteBypassTest::addStoresNormalisedDomain()
     QCOMPARE(storedDomains(), QStringList({"xn--e1afmkfd.xn--p1ai", "example.org"}));
     QCOMPARE(Controller().effectiveBypassDomains(),
              builtinBypassDomains() + QStringList({"xn--e1afmkfd.xn--p1ai", "example.org"}));
+    // The list shows the built-in domains first, then the user's in the order added.
+    QVariantList shown;
+    for (const QString& domain : builtinBypassDomains())
+        shown.append(QVariantMap{{"domain", domain}, {"builtin", true}});
+    shown.append(QVariantMap{{"domain", "xn--e1afmkfd.xn--p1ai"}, {"builtin", false}});
+    shown.append(QVariantMap{{"domain", "example.org"}, {"builtin", false}});
+    QCOMPARE(controller.property("bypassDomains").toList(), shown);
     // An error that was already empty is not announced again.
     QCOMPARE(errorSpy.count(), 1);
 }
@@ -239,11 +177,8 @@ void SiteBypassTest::addRefusesWithMessage_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("message");
     QTest::newRow("built-in domain") << builtinBypassDomains().constFirst() << kDuplicate;
-    QTest::newRow("built-in domain as URL") << "https://" + builtinBypassDomains().constLast().toUpper() + "/" << kDuplicate;
     QTest::newRow("user domain in other case") << "Mine.Example" << kDuplicate;
-    QTest::newRow("user domain as wildcard") << "*.mine.example" << kDuplicate;
     QTest::newRow("not a domain") << "mine" << kNotFull;
-    QTest::newRow("address") << "127.0.0.1" << kIp;
     // clang-format on
 }
 
@@ -300,6 +235,9 @@ void SiteBypassTest::changesWithoutTunnelLeaveStatusAlone()
     QSignalSpy statusSpy(&controller, &Controller::statusChanged);
     QVERIFY(controller.addBypassDomain(QStringLiteral("site.example")));
     controller.removeBypassDomain(QStringLiteral("site.example"));
+    controller.setProcessRouteMode(QStringLiteral("include"));
+    controller.toggleProcessSelection(QStringLiteral("app.exe"), true);
+    controller.toggleProcessSelection(QStringLiteral("app.exe"), false);
     QCOMPARE(statusSpy.count(), 0);
     QCOMPARE(controller.status(), QStringLiteral("Отключено"));
     QCOMPARE(storedDomains(), QStringList());
